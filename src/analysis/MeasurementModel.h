@@ -19,6 +19,7 @@
 #include "analysis/BandLayout.h"
 #include "analysis/FrequencyWeighting.h"
 #include "analysis/QuorTone.h"
+#include "analysis/SpectrogramHistory.h"
 #include "analysis/TimeWeighting.h"
 #include "dsp/dspWindow.h"
 
@@ -104,6 +105,22 @@ public:
     // Levels of a trace at the current layout's bands, in dB: a band the
     // trace does not wholly cover is NaN.
     std::vector<double> TraceLevels(const TReferenceTrace& Trace) const;
+
+    // A spectrogram's column: rows of bins from DC to the Nyquist frequency,
+    // each stage's bins where that stage resolves best (the lowest stages
+    // for the lowest octaves). Fixed by the rate and the size.
+    const std::vector<TSpectrogramRow>& ColumnRows() const;
+    // The last transform of every stage, in dB per bin with the current
+    // frequency weighting: one level per row of ColumnRows().
+    void ReadColumn(float* LevelsDb) const;
+    // Full-rate transforms since PrepareCapture: each new one is a column.
+    std::int64_t Transforms() const;
+    // The time between full-rate transforms, in seconds.
+    double TransformSeconds() const;
+    // 0 (the default): each block follows the last. Otherwise blocks
+    // overlap and a new transform is made every Seconds of sound, or at
+    // every buffer if buffers come further apart. What was measured stays.
+    void SetTransformInterval(double Seconds);
 
     // Run after every block, on the thread that processed it.
     using TSubscriber = std::function<void()>;

@@ -32,12 +32,13 @@ TEST_F(MainMenu, HoldsTheCommandsWithTheKeysPeersUse) {
     const QList<QAction*> Menus = Form->MainMenu1->actions();
     EXPECT_EQ(Texts(Menus), (QStringList{"&File", "&Options", "&Help"}));
     const QList<QStringList> Items = {
-        {"Save Picture...", "Export Bands...", "-", "Exit"},
-        {"Settings...", "Select Record Line...", "-", "Freeze", "Store Reference",
-         "Clear Reference"},
+        {"Open...", "Save Picture...", "Export Bands...", "-", "Exit"},
+        {"Settings...", "Select Record Line...", "Smooth (60 fps)", "-", "Freeze",
+         "Store Reference", "Clear Reference"},
         {"About...", "-", ProductWebAddress, "Help"},
     };
-    const std::map<QString, QKeySequence> Keys = {{"Save Picture...", QKeySequence("Ctrl+S")},
+    const std::map<QString, QKeySequence> Keys = {{"Open...", QKeySequence("Ctrl+O")},
+                                                  {"Save Picture...", QKeySequence("Ctrl+S")},
                                                   {"Export Bands...", QKeySequence("Ctrl+E")},
                                                   {"Exit", QKeySequence("Ctrl+Q")},
                                                   {"Freeze", QKeySequence("F")},
@@ -53,6 +54,7 @@ TEST_F(MainMenu, HoldsTheCommandsWithTheKeysPeersUse) {
         }
     }
     EXPECT_TRUE(Form->Freeze1->isCheckable());
+    EXPECT_TRUE(Form->Smooth1->isCheckable());
 
     // No key does two things: the menus' keys and those of the window (Space).
     QList<QKeySequence> Used;
